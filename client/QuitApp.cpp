@@ -1,0 +1,11 @@
+#include "QuitApp.h"
+
+#include "OverlayCompanion.h"
+
+#include <QCoreApplication>
+
+void quitapp()
+{
+    OverlayCompanion::stop();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,47 @@
+#include "SystemTray.h"
+
+#include "AppVersion.h"
+#include "MainWindow.h"
+#include "QuitApp.h"
+
+#include <QSS.h>
+
+SystemTray::SystemTray(MainWindow *web)
+    : icon(QStringLiteral("ui/img/sysTrayIcon.png"))
+    , AppNameItem(QStringLiteral("UlvoChat Desktop Client"))
+    , AppVerItem(QStringLiteral("Version ") + APP_VERSION)
+    , option1(QStringLiteral("Open UlvoChat"))
+    , quit(QStringLiteral("Quit"))
+{
+    tray.setToolTip(QStringLiteral("UlvoChat"));
+    tray.setIcon(icon);
+    tray.setVisible(true);
+    web->setTrayIcon(&tray);
+
+    QSS::load_stylesheet(&menu, QStringLiteral("lib/QtUlvoDecor/qss/app.qss"));
+
+    AppNameItem.setEnabled(false);
+    AppVerItem.setEnabled(false);
+    menu.addAction(&AppNameItem);
+    menu.addAction(&AppVerItem);
+    menu.addSeparator();
+
+    QObject::connect(&option1, &QAction::triggered, web, &MainWindow::showApp);
+    QObject::connect(&tray, &QSystemTrayIcon::activated, web, &MainWindow::showApp);
+    menu.addAction(&option1);
+
+    QObject::connect(&quit, &QAction::triggered, &quit, [](bool) { quitapp(); });
+    menu.addSeparator();
+    menu.addAction(&quit);
+
+    tray.setContextMenu(&menu);
+}
+
+void SystemTray::showStartupBalloon()
+{
+    tray.showMessage(QStringLiteral("Switch to UlvoOS"),
+                     QStringLiteral("Switch to UlvoOS to get more of UlvoChat's features. UlvoOS - a "
+                                    "universal operating system. Faster, better, secure than Windows. "
+                                    "Click for more details."),
+                     QIcon(), 5000);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A private HOME for a test executable: the settings file and the web profile land
+// under it. The working directory becomes the source tree, which holds ui/ and lib/.
+// Made before the application object, so that Qt reads the new places.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+
+    QString home() const { return m_home.path(); }
+    // The settings file the client writes under this HOME.
+    QString settingsFile() const;
+
+private:
+    QTemporaryDir m_home;
+};
+
+// main() for a test class that needs a private HOME and a running QApplication.
+#define ULVO_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestEnvironment environment;                                                               \
+        QApplication app(argc, argv);                                                              \
+        TestClass test(environment);                                                               \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
