@@ -2,6 +2,7 @@
 #include <QSS.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,12 +94,13 @@ void TestStyleKit::fontFailures()
 
 void TestStyleKit::fontFromCollectionTakesFirstFamily()
 {
-    const QString collection = QFINDTESTDATA("fixtures/two-families.ttc");
-    if (collection.isEmpty())
-        QSKIP("fixtures/two-families.ttc is missing");
+    const QString collection = QStringLiteral(ULVOCHAT_SOURCE_DIR "/tests/fixtures/two-families.ttc");
+    if (!QFileInfo::exists(collection))
+        QSKIP("tests/fixtures/two-families.ttc is missing");
     const EzFont font(collection);
-    // The collection's first face is Manrope, its second a face renamed "Ulvo Second".
-    QCOMPARE(font.family(), QStringLiteral("Manrope"));
+    // The collection's first face is named "Ulvo Second", its second is Manrope. The database
+    // lists the families face by face, so a loader that sorts them or takes the last one fails.
+    QCOMPARE(font.family(), QStringLiteral("Ulvo Second"));
 }
 
 void TestStyleKit::everyConstructionRegistersAgain()
