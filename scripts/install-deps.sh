@@ -7,7 +7,7 @@ packages=(
     cmake g++ make
     qt6-base-dev qt6-webengine-dev qt6-httpserver-dev
     xvfb xauth trayer xdotool x11-utils
-    psmisc procps python3
+    psmisc procps python3 python3-xlib imagemagick
     fonts-manrope
 )
 if [[ "${1:-}" == "--bench" ]]; then

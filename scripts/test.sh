@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${ULVOCHAT_TEST_BUILD_DIR:-$root/build-test}
 "$root/scripts/install-deps.sh"
-# The tests point the client at a test host name that they map onto their own loopback server.
-"$root/scripts/build.sh" "$build_dir" -DBUILD_TESTING=ON -DULVOCHAT_SERVICE_URL=http://ulvochat.test/
+# The tests point the client at http://localhost/, which the engine reaches through each test's
+# own loopback server acting as its proxy.
+"$root/scripts/build.sh" "$build_dir" -DBUILD_TESTING=ON -DULVOCHAT_SERVICE_URL=http://localhost/
 cd "$build_dir"
 ctest --output-on-failure --no-tests=error --timeout 600 -j "${ULVOCHAT_TEST_JOBS:-6}" "$@"

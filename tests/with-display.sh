@@ -25,7 +25,7 @@ wait_for() { # wait_for SECONDS COMMAND...: polls COMMAND every 50 ms
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -nolisten unix -listen local \
     3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
-if ! wait_for 15 test -s "$workdir/display"; then
+if ! wait_for 30 test -s "$workdir/display"; then
     echo "with-display: Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1
 fi
 export DISPLAY=":$(head -n1 "$workdir/display")"
@@ -34,7 +34,7 @@ trayer --edge top --align right --widthtype pixel --width 96 --heighttype pixel 
     --SetDockType true --expand false >"$workdir/trayer.log" 2>&1 &
 trayer_pid=$!
 tray_owned() { xdotool search --classname trayer | grep -q .; }
-if ! wait_for 15 tray_owned; then
+if ! wait_for 30 tray_owned; then
     echo "with-display: trayer did not start" >&2; cat "$workdir/trayer.log" >&2; exit 1
 fi
 

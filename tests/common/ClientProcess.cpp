@@ -1,5 +1,7 @@
 #include "ClientProcess.h"
 
+#include "TestHttpServer.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,11 @@ ClientProcess::~ClientProcess()
     }
 }
 
+void ClientProcess::loadServiceFrom(const TestHttpServer &server)
+{
+    m_environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QString::fromLatin1(server.chromiumFlags()));
+}
+
 QString ClientProcess::settingsFile() const
 {
     return m_home.path() + QStringLiteral("/.config/UlvoSoft/UlvoChat.conf");
@@ -40,6 +47,14 @@ QString ClientProcess::settingsFile() const
 QString ClientProcess::executablePath()
 {
     return QStringLiteral(ULVOCHAT_EXECUTABLE);
+}
+
+QString ClientProcess::copyExecutableInto(const QString &directory)
+{
+    const QString copy = directory + QStringLiteral("/UlvoChat");
+    if (!QDir().mkpath(directory) || !QFile::copy(executablePath(), copy))
+        return {};
+    return copy;
 }
 
 void ClientProcess::start(const QStringList &arguments, const QString &executable)

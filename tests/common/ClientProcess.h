@@ -7,6 +7,8 @@
 // The built client run as a process, as a user starts it: from a working directory
 // of its own (with the client's ui/ and lib/ unless told otherwise) and with a
 // private HOME. Standard output is read line by line.
+class TestHttpServer;
+
 class ClientProcess
 {
 public:
@@ -19,6 +21,8 @@ public:
     QString workingDirectory() const { return m_workdir.path(); }
     QString settingsFile() const;
     QProcessEnvironment &environment() { return m_environment; }
+    // The client's engine reaches the chat service's test address through `server`.
+    void loadServiceFrom(const TestHttpServer &server);
 
     // Starts `executable` (the built client unless given) with `arguments`.
     void start(const QStringList &arguments = {}, const QString &executable = {});
@@ -33,6 +37,9 @@ public:
     QByteArray standardError();
 
     static QString executablePath();
+    // Copies the built client into `directory` (made if missing) and returns the copy's
+    // path, or an empty text on failure: a program whose data directory a test may fill.
+    static QString copyExecutableInto(const QString &directory);
 
 private:
     QTemporaryDir m_home;

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 TestHttpServer::TestHttpServer(QObject *parent)
     : QObject(parent)
 {
@@ -28,14 +30,17 @@ QUrl TestHttpServer::url(const QString &path) const
 
 QUrl TestHttpServer::serviceUrl(const QString &path)
 {
-    return QUrl(QStringLiteral("http://ulvochat.test") + path);
+    return QUrl(QStringLiteral("http://localhost") + path);
 }
 
 QByteArray TestHttpServer::chromiumFlags() const
 {
+    // The engine sends loopback addresses past a proxy; "<-loopback>" takes that rule back
+    // for localhost alone. localhost is a secure context as it is, so its pages may ask for
+    // the camera and the microphone (fake devices, no prompt of the engine's own).
     return QByteArrayLiteral("--proxy-server=http://127.0.0.1:") + QByteArray::number(port())
-        + " --unsafely-treat-insecure-origin-as-secure=http://ulvochat.test"
-          " --use-fake-device-for-media-stream --use-fake-ui-for-media-stream --disable-gpu";
+        + " --proxy-bypass-list=<-loopback>;127.0.0.1"
+          " --use-fake-device-for-media-stream --disable-gpu";
 }
 
 void TestHttpServer::route(const QString &path, Handler handler)
@@ -93,6 +98,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
     } else {
         reply = (*route)(request);
     }
+    if (reply.withhold)
+        return;
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
         + (reply.status < 400 ? " OK\r\n" : " Error\r\n");
@@ -103,6 +110,11 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
         head += name + ": " + value + "\r\n";
     head += "\r\n";
     socket->write(head);
+    if (reply.holdAfter >= 0) {
+        socket->write(reply.body.left(reply.holdAfter));
+        m_heldReplies.append({socket, reply.body.mid(reply.holdAfter)});
+        return;
+    }
     if (reply.cutAfter >= 0) {
         socket->write(reply.body.left(reply.cutAfter));
         socket->flush();
@@ -110,4 +122,13 @@ void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
         return;
     }
     socket->write(reply.body);
+}
+
+void TestHttpServer::releaseHeldReplies()
+{
+    const auto held = std::exchange(m_heldReplies, {});
+    for (const auto &[socket, rest] : held) {
+        if (socket)
+            socket->write(rest);
+    }
 }

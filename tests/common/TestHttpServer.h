@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -27,6 +28,11 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // When >= 0, announce the whole body but send only this many bytes, then close.
         qint64 cutAfter = -1;
+        // When true, send nothing and keep the connection open: a page that never loads.
+        bool withhold = false;
+        // When >= 0, send the head and this many bytes of the body at once, and the rest
+        // only when releaseHeldReplies() is called: a transfer that stays in progress.
+        qint64 holdAfter = -1;
     };
     struct Request
     {
@@ -45,12 +51,16 @@ public:
     QUrl url(const QString &path = QStringLiteral("/")) const;
     // The chat service's test address, served by this server through the engine's proxy.
     static QUrl serviceUrl(const QString &path = QStringLiteral("/"));
-    // Engine flags that send the service's test host here and treat it as a secure origin.
+    // Engine flags that send the service's test host here, with fake media devices; every
+    // permission request reaches the page's signal.
     QByteArray chromiumFlags() const;
 
     // Routes are matched on the path alone, whatever the host; unknown paths get 404.
     void route(const QString &path, Handler handler);
     void route(const QString &path, const QByteArray &html);
+
+    // Sends the rest of every reply held back so far (see Reply::holdAfter).
+    void releaseHeldReplies();
 
 signals:
     void requestReceived(const TestHttpServer::Request &request);
@@ -61,4 +71,5 @@ private:
 
     QTcpServer m_server;
     QHash<QString, Handler> m_routes;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_heldReplies;
 };
