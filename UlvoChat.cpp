@@ -2,6 +2,7 @@
 
 #include <EzFont.h>
 #include <MainWindow.h>
+#include <StandardOutput.h>
 #include <SystemTray.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char *argv[])
 {
+    guardStandardStreams();
     try {
         QApplication app(argc, argv);
         const EzFont font(QStringLiteral("lib/QtUlvoDecor/fonts/Manrope/Manrope-Medium.ttf"));
