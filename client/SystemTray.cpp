@@ -27,7 +27,7 @@ SystemTray::SystemTray(MainWindow *web)
     menu.addSeparator();
 
     QObject::connect(&option1, &QAction::triggered, web, &MainWindow::showApp);
-    QObject::connect(&tray, &QSystemTrayIcon::activated, web, &MainWindow::showApp);
+    QObject::connect(&tray, &QSystemTrayIcon::activated, web, [this, web] { showAppKeepingMenu(web); });
     menu.addAction(&option1);
 
     QObject::connect(&quit, &QAction::triggered, &quit, [](bool) { quitapp(); });
@@ -35,6 +35,17 @@ SystemTray::SystemTray(MainWindow *web)
     menu.addAction(&quit);
 
     tray.setContextMenu(&menu);
+}
+
+// The icon opens its menu before it reports the activation, and showing a hidden window
+// closes any open popup: a right click that brings the window up would lose the menu.
+void SystemTray::showAppKeepingMenu(MainWindow *web)
+{
+    const bool menuWasOpen = menu.isVisible();
+    const QPoint menuPosition = menu.pos();
+    web->showApp();
+    if (menuWasOpen && !menu.isVisible())
+        menu.popup(menuPosition);
 }
 
 void SystemTray::showStartupBalloon()

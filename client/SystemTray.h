@@ -20,6 +20,8 @@ public:
     QMenu &trayMenu() { return menu; }
 
 private:
+    void showAppKeepingMenu(MainWindow *web);
+
     // Made in this order; none owns another.
     QIcon icon;
     QSystemTrayIcon tray;
