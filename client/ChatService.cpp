@@ -8,12 +8,17 @@ namespace ChatService {
 
 namespace {
 
+// The schemes whose addresses have an origin of scheme, host and port, with the
+// port a missing one stands for. Every other address (about:, data:, file:, blob:,
+// the engine's own chrome: pages) has an opaque origin.
 int defaultPort(const QString &scheme)
 {
     if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
         return 80;
     if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
         return 443;
+    if (scheme == QLatin1String("ftp"))
+        return 21;
     return -1;
 }
 
@@ -29,17 +34,27 @@ struct Origin
     }
 };
 
-// An address without a host (about:blank, data:, file:) has an opaque origin,
-// which equals no other.
+// A browser ends the authority at a backslash, so in "https://evil.example\@good.example/"
+// it sees the host evil.example where QUrl sees user information and good.example.
+bool hostIsAmbiguous(const QUrl &url)
+{
+    const QLatin1Char backslash('\\');
+    return url.userName(QUrl::FullyDecoded).contains(backslash)
+        || url.password(QUrl::FullyDecoded).contains(backslash);
+}
+
+// Hosts compare in their encoded (punycode) form, so that a Unicode name and its
+// ASCII form are one host and a look-alike stays another.
 std::optional<Origin> originOf(const QUrl &url)
 {
-    if (!url.isValid())
-        return std::nullopt;
-    const QString host = url.host(QUrl::FullyEncoded).toLower();
-    if (host.isEmpty())
+    if (!url.isValid() || hostIsAmbiguous(url))
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    return Origin{scheme, host, url.port(defaultPort(scheme))};
+    const int port = defaultPort(scheme);
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
+    if (port < 0 || host.isEmpty())
+        return std::nullopt;
+    return Origin{scheme, host, url.port(port)};
 }
 
 } // namespace

@@ -10,7 +10,8 @@ QUrl startUrl();
 
 // Same origin as a browser sees it: scheme, host (in its encoded form) and port,
 // with a missing port taken as the scheme's default. Paths, queries and user
-// information play no part.
+// information play no part. Addresses with an opaque origin (no host, or a scheme
+// other than http, https, ws, wss and ftp) equal no address, not even themselves.
 bool isSameOrigin(const QUrl &a, const QUrl &b);
 
 bool isServiceOrigin(const QUrl &url);
