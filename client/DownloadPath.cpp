@@ -15,7 +15,7 @@ QString bareFileName(const QString &suggested)
 std::optional<Target> split(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
+    if (slash < 0 || slash == path.size() - 1)
         return std::nullopt;
     const QString directory = slash == 0 ? QStringLiteral("/") : path.left(slash);
     return Target{directory, path.mid(slash + 1)};

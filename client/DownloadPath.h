@@ -18,7 +18,8 @@ struct Target
 };
 
 // Splits a chosen path at its last "/". A path directly under the root keeps "/" as
-// its directory; a path without any "/" names no place the user chose, and gives none.
+// its directory. A path without any "/" names no place the user chose, and one that
+// ends in "/" names no file: neither gives a target.
 std::optional<Target> split(const QString &path);
 
 // The part of `path` after its last "/".

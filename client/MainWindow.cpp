@@ -2,6 +2,7 @@
 
 #include "ArgumentListLine.h"
 #include "ChatService.h"
+#include "DownloadAnnouncer.h"
 #include "DownloadPath.h"
 #include "LaunchOptions.h"
 #include "MySplashScreen.h"
@@ -75,6 +76,7 @@ QRect primaryScreenArea()
 
 MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
+    , m_downloads(std::make_unique<DownloadAnnouncer>())
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
     setWindowIcon(QIcon(QStringLiteral("ui/img/icon.ico")));
@@ -160,6 +162,8 @@ void MainWindow::connectLoadAndDownloadSignals()
     connect(browser, &QWebEngineView::loadFinished, this, &MainWindow::loadFinish);
     connect(browser->page()->profile(), &QWebEngineProfile::downloadRequested, this,
             &MainWindow::on_downloadRequested);
+    connect(m_downloads.get(), &DownloadAnnouncer::finished, this, &MainWindow::onDownloadFinished);
+    connect(m_downloads.get(), &DownloadAnnouncer::failed, this, &MainWindow::onDownloadFailed);
 }
 
 void MainWindow::setTrayIcon(QSystemTrayIcon *tray)
@@ -204,10 +208,13 @@ void MainWindow::closeEvent(QCloseEvent *e)
 
 void MainWindow::on_downloadRequested(QWebEngineDownloadRequest *download)
 {
-    if (resumeAcceptedDownload(download))
+    // The engine decides as soon as this returns: a request left unanswered is cancelled.
+    if (m_downloads->takeBack(download))
         return;
 
-    const QString old_path = DownloadPath::bareFileName(download->downloadFileName());
+    // The server's own suggestion: downloadFileName() is already that name placed in the
+    // profile's download folder, where ".." has become the name of the folder above it.
+    const QString old_path = DownloadPath::bareFileName(download->suggestedFileName());
     const QString suffix = QFileInfo(old_path).suffix();
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save File"), old_path,
                                                       QStringLiteral("*.") + suffix);
@@ -221,31 +228,7 @@ void MainWindow::on_downloadRequested(QWebEngineDownloadRequest *download)
     download->setDownloadDirectory(target->directory);
     download->setDownloadFileName(target->fileName);
     download->accept();
-    m_acceptedDownloads.insert(download->id(), path);
-    announceEndOf(download, path);
-}
-
-bool MainWindow::resumeAcceptedDownload(QWebEngineDownloadRequest *download)
-{
-    const auto accepted = m_acceptedDownloads.constFind(download->id());
-    if (accepted == m_acceptedDownloads.constEnd())
-        return false;
-    // The engine resumes a transfer it lost on its own: same download, same place, no new question.
-    download->accept();
-    return true;
-}
-
-void MainWindow::announceEndOf(QWebEngineDownloadRequest *download, const QString &path)
-{
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
-        if (!download->isFinished())
-            return;
-        const QString fn = DownloadPath::fileNameOf(path);
-        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
-            onDownloadFinished(fn);
-        else
-            onDownloadFailed(fn, download->interruptReasonString());
-    });
+    m_downloads->follow(download, path);
 }
 
 void MainWindow::onDownloadFinished(const QString &fn)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
@@ -8,6 +7,7 @@
 
 #include <memory>
 
+class DownloadAnnouncer;
 class MySplashScreen;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -54,9 +54,6 @@ private:
     void addBrowserTab();
     void connectLoadAndDownloadSignals();
 
-    bool resumeAcceptedDownload(QWebEngineDownloadRequest *download);
-    void announceEndOf(QWebEngineDownloadRequest *download, const QString &path);
-
     std::unique_ptr<MySplashScreen> splash;
     std::unique_ptr<QSettings> settingsprof;
     std::unique_ptr<QWebEngineProfile> profile;
@@ -64,7 +61,7 @@ private:
     QWebEngineView *browser = nullptr;
 
     QPointer<QSystemTrayIcon> m_tray;
-    // Paths of the downloads accepted so far, by download id: the engine may hand an
-    // interrupted download back for resumption, and it keeps the place already chosen.
-    QHash<quint32, QString> m_acceptedDownloads;
+    // Declared after the profile and so destroyed before it: the download signals that
+    // the profile sends as it goes find no one.
+    std::unique_ptr<DownloadAnnouncer> m_downloads;
 };
