@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the client's images with ImageMagick and writes them next to this script.
 
-    loading.gif     the splash animation: a chat bubble with a spinner, looping for ever; its
+    loading.gif     the splash animation: a chat bubble with typing dots, looping for ever; its
                     transparent pixels become the splash window's shape, so edges are kept hard
     icon.ico        the window icon, 16 to 256 px
     sysTrayIcon.png the tray icon, 64 px with alpha
@@ -24,8 +24,10 @@ TRACK = "#4F86C6"
 LIGHT = "#F2F8FF"
 
 FRAME = 180          # splash frame size; the client stretches it to 360
-FRAMES = 12
-FRAME_DELAY_CS = 7   # GIF delays are in 1/100 s
+# The splash keeps playing while the client sits in the tray, and every frame costs a scaling
+# and a mask: a typing indicator reads well at a few frames a second.
+FRAMES = 4
+FRAME_DELAY_CS = 30  # GIF delays are in 1/100 s
 SUPER = 4            # drawn this many times larger, then scaled down for smooth curves
 
 
@@ -63,13 +65,6 @@ def arc_path(cx, cy, radius, start_deg, end_deg):
     return f"M {x0:.1f},{y0:.1f} A {radius:.1f},{radius:.1f} 0 {large},1 {x1:.1f},{y1:.1f}"
 
 
-def mix(a, b, t):
-    """The colour a fraction t of the way from a to b."""
-    ca = [int(a[i:i + 2], 16) for i in (1, 3, 5)]
-    cb = [int(b[i:i + 2], 16) for i in (1, 3, 5)]
-    return "#" + "".join(f"{round(x + (y - x) * t):02X}" for x, y in zip(ca, cb))
-
-
 def bubble_draw(size, edge_width):
     return ["-fill", BUBBLE, "-stroke", BUBBLE_EDGE, "-strokewidth", str(edge_width),
             "-draw", f"path '{bubble_path(size)}'"]
@@ -91,23 +86,20 @@ def dot_draw(cx, cy, radius, deg, dot_radius, colour):
     return ["-stroke", "none", "-fill", colour, "-draw", f"circle {x:.1f},{y:.1f} {x + dot_radius:.1f},{y:.1f}"]
 
 
-def spinner_draw(size, head_deg):
-    """A faint ring with a bright comet-like arc whose head sits at head_deg."""
+def dots_draw(size, lit):
+    """Three typing dots in the bubble; the dot numbered lit is bright, the others faint."""
     u = size / 180.0
-    cx, cy, radius, width = 90 * u, 78 * u, 38 * u, 13 * u
-    draw = ["-fill", "none", "-stroke", TRACK, "-strokewidth", f"{width:.1f}",
-            "-draw", f"circle {cx:.1f},{cy:.1f} {cx + radius:.1f},{cy:.1f}"]
-    # The tail fades into the ring in short steps, brightest last so the head lies on top.
-    steps, tail = 16, 160
-    for i in range(steps):
-        colour = mix(TRACK, LIGHT, ((i + 1) / steps) ** 1.5)
-        a0 = head_deg - tail + tail * i / steps
-        draw += arc_draw(cx, cy, radius, a0, a0 + tail / steps, colour, 1)
-    return draw + dot_draw(cx, cy, radius, head_deg, width / 2, LIGHT)
+    cy, radius = 78 * u, 13 * u
+    draw = []
+    for i, cx in enumerate((52 * u, 90 * u, 128 * u)):
+        colour = LIGHT if i == lit else TRACK
+        draw += ["-stroke", "none", "-fill", colour,
+                 "-draw", f"circle {cx:.1f},{cy:.1f} {cx + radius:.1f},{cy:.1f}"]
+    return draw
 
 
 def mark_draw(size):
-    """The still mark of the icons: a bright ring open at the top, like the spinner at rest."""
+    """The still mark of the icons: a bright ring open at the top."""
     u = size / 180.0
     cx, cy, radius, width = 90 * u, 78 * u, 38 * u, 20 * u
     start, end = -45, 225
@@ -134,9 +126,8 @@ def render(out, size, parts, hard_edges):
 def draw_loading(tmp):
     frames = []
     for n in range(FRAMES):
-        head = -90 + 360 * n / FRAMES
         path = os.path.join(tmp, f"frame{n:02d}.png")
-        render(path, FRAME, [lambda s: bubble_draw(s, 3 * s / 180), lambda s, h=head: spinner_draw(s, h)], True)
+        render(path, FRAME, [lambda s: bubble_draw(s, 3 * s / 180), lambda s, lit=n: dots_draw(s, lit)], True)
         frames.append(path)
     run("-delay", str(FRAME_DELAY_CS), "-dispose", "Background", *frames,
         "-loop", "0", "+dither", "-colors", "48", "-layers", "RemoveDups",
