@@ -1,5 +1,6 @@
 // UlvoChat Desktop Client: the chat service in a window that lives in the system tray.
 
+#include <DataFiles.h>
 #include <EzFont.h>
 #include <MainWindow.h>
 #include <StandardOutput.h>
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     guardStandardStreams();
     try {
         QApplication app(argc, argv);
-        const EzFont font(QStringLiteral("lib/QtUlvoDecor/fonts/Manrope/Manrope-Medium.ttf"));
+        const EzFont font(DataFiles::font);
         QApplication::setFont(font);
         QApplication::setQuitOnLastWindowClosed(false);
         QCoreApplication::setApplicationName(QStringLiteral("UlvoChat"));

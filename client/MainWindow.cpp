@@ -2,6 +2,7 @@
 
 #include "ArgumentListLine.h"
 #include "ChatService.h"
+#include "DataFiles.h"
 #include "DownloadAnnouncer.h"
 #include "DownloadPath.h"
 #include "LaunchOptions.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-const QString styleSheetPath = QStringLiteral("lib/QtUlvoDecor/qss/app.qss");
 const QString sizeKey = QStringLiteral("size");
 const QString posKey = QStringLiteral("pos");
 const QString stateKey = QStringLiteral("state");
@@ -79,7 +79,7 @@ MainWindow::MainWindow(QWidget *parent, Qt::WindowFlags flags)
     , m_downloads(std::make_unique<DownloadAnnouncer>())
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
-    setWindowIcon(QIcon(QStringLiteral("ui/img/icon.ico")));
+    setWindowIcon(QIcon(DataFiles::windowIcon));
     printLine(argumentListLine(QCoreApplication::arguments()));
     OverlayCompanion::start(QCoreApplication::applicationDirPath());
     createSplash();
@@ -102,7 +102,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::createSplash()
 {
-    splash = std::make_unique<MySplashScreen>(QStringLiteral("ui/img/loading.gif"));
+    splash = std::make_unique<MySplashScreen>(DataFiles::splashAnimation);
     splash->setFixedSize(QSize(360, 360));
     if (launchOptions().showsSplash())
         splash->show();
@@ -142,7 +142,7 @@ void MainWindow::createTabs()
 void MainWindow::createBrowser()
 {
     browser = new QWebEngineView;
-    QSS::load_stylesheet(browser, styleSheetPath);
+    QSS::load_stylesheet(browser, DataFiles::styleSheet);
     auto *webpage = new QWebEnginePage(profile.get(), browser);
     connect(webpage, &QWebEnginePage::featurePermissionRequested, this,
             &MainWindow::onFeaturePermissionRequested);

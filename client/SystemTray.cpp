@@ -1,13 +1,14 @@
 #include "SystemTray.h"
 
 #include "AppVersion.h"
+#include "DataFiles.h"
 #include "MainWindow.h"
 #include "QuitApp.h"
 
 #include <QSS.h>
 
 SystemTray::SystemTray(MainWindow *web)
-    : icon(QStringLiteral("ui/img/sysTrayIcon.png"))
+    : icon(DataFiles::trayIcon)
     , AppNameItem(QStringLiteral("UlvoChat Desktop Client"))
     , AppVerItem(QStringLiteral("Version ") + APP_VERSION)
     , option1(QStringLiteral("Open UlvoChat"))
@@ -18,7 +19,7 @@ SystemTray::SystemTray(MainWindow *web)
     tray.setVisible(true);
     web->setTrayIcon(&tray);
 
-    QSS::load_stylesheet(&menu, QStringLiteral("lib/QtUlvoDecor/qss/app.qss"));
+    QSS::load_stylesheet(&menu, DataFiles::styleSheet);
 
     AppNameItem.setEnabled(false);
     AppVerItem.setEnabled(false);
