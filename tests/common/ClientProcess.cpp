@@ -59,6 +59,7 @@ QString ClientProcess::copyExecutableInto(const QString &directory)
 
 void ClientProcess::start(const QStringList &arguments, const QString &executable)
 {
+    m_output.clear();
     m_process.setProcessEnvironment(m_environment);
     m_process.setWorkingDirectory(m_workdir.path());
     m_process.start(executable.isEmpty() ? executablePath() : executable, arguments);

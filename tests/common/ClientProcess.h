@@ -24,7 +24,8 @@ public:
     // The client's engine reaches the chat service's test address through `server`.
     void loadServiceFrom(const TestHttpServer &server);
 
-    // Starts `executable` (the built client unless given) with `arguments`.
+    // Starts `executable` (the built client unless given) with `arguments`; a second start
+    // runs it again in the same HOME, with its output read afresh.
     void start(const QStringList &arguments = {}, const QString &executable = {});
     QProcess &process() { return m_process; }
 
