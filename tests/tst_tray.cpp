@@ -289,8 +289,9 @@ void TestTray::clicksOnTrayIcon()
         // The menu stays up, also when the click brought up a hidden window; while it is up,
         // it holds the activation.
         QTRY_VERIFY_WITH_TIMEOUT(m_tray->trayMenu().isVisible(), 5000);
-        QTest::qWait(300);
-        QVERIFY2(m_tray->trayMenu().isVisible(), "the menu closed again");
+        QSignalSpy hidden(&m_tray->trayMenu(), &QMenu::aboutToHide);
+        QVERIFY2(!hidden.wait(300), "the menu closed again");
+        QVERIFY(m_tray->trayMenu().isVisible());
         m_tray->trayMenu().hide();
         return;
     }
