@@ -28,6 +28,13 @@ DownloadAnnouncer::DownloadAnnouncer(QObject *parent)
 {
 }
 
+void DownloadAnnouncer::acceptAt(QWebEngineDownloadRequest *download, const DownloadPath::Target &target)
+{
+    download->setDownloadDirectory(target.directory);
+    download->setDownloadFileName(target.fileName);
+    download->accept();
+}
+
 void DownloadAnnouncer::follow(QWebEngineDownloadRequest *download, const QString &path)
 {
     m_followed.insert(download->id(), Followed{path, download, false});
@@ -39,12 +46,8 @@ bool DownloadAnnouncer::takeBack(QWebEngineDownloadRequest *download)
     const auto followed = m_followed.find(download->id());
     if (followed == m_followed.end())
         return false;
-    const std::optional<DownloadPath::Target> target = DownloadPath::split(followed->path);
-    if (!target)
-        return false;
-    download->setDownloadDirectory(target->directory);
-    download->setDownloadFileName(target->fileName);
-    download->accept();
+    // The path was split once already, when the user chose it.
+    acceptAt(download, *DownloadPath::split(followed->path));
     followed->announced = false;
     if (followed->current != download) {
         followed->current = download;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DownloadPath.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +26,10 @@ class DownloadAnnouncer : public QObject
 
 public:
     explicit DownloadAnnouncer(QObject *parent = nullptr);
+
+    // Points `download` at `target` and accepts it. The engine takes a place only before
+    // the request is accepted.
+    static void acceptAt(QWebEngineDownloadRequest *download, const DownloadPath::Target &target);
 
     // Follows `download`, just accepted to be saved at `path`.
     void follow(QWebEngineDownloadRequest *download, const QString &path);

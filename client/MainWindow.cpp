@@ -225,9 +225,7 @@ void MainWindow::on_downloadRequested(QWebEngineDownloadRequest *download)
         return;
 
     printLine(QStringLiteral("Download to: ") + path);
-    download->setDownloadDirectory(target->directory);
-    download->setDownloadFileName(target->fileName);
-    download->accept();
+    DownloadAnnouncer::acceptAt(download, *target);
     m_downloads->follow(download, path);
 }
 
