@@ -1,5 +1,6 @@
 #include "ClientProcess.h"
 
+#include "TestEnvironment.h"
 #include "TestHttpServer.h"
 
 #include <QDeadlineTimer>
@@ -9,15 +10,8 @@
 ClientProcess::ClientProcess(DataFiles dataFiles)
     : m_environment(QProcessEnvironment::systemEnvironment())
 {
-    const QString home = m_home.path();
-    m_environment.insert(QStringLiteral("HOME"), home);
-    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (const auto &[name, value] : TestEnvironment::homeVariables(m_home.path()))
+        m_environment.insert(name, value);
 
     if (dataFiles == DataFiles::Present) {
         const QString source = QStringLiteral(ULVOCHAT_SOURCE_DIR);
@@ -41,7 +35,7 @@ void ClientProcess::loadServiceFrom(const TestHttpServer &server)
 
 QString ClientProcess::settingsFile() const
 {
-    return m_home.path() + QStringLiteral("/.config/UlvoSoft/UlvoChat.conf");
+    return TestEnvironment::settingsFileUnder(m_home.path());
 }
 
 QString ClientProcess::executablePath()

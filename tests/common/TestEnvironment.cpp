@@ -6,19 +6,31 @@
 
 TestEnvironment::TestEnvironment()
 {
-    const QString home = m_home.path();
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    for (const auto &[name, value] : homeVariables(m_home.path()))
+        qputenv(name.toLatin1().constData(), value.toLocal8Bit());
     QDir::setCurrent(QStringLiteral(ULVOCHAT_SOURCE_DIR));
 }
 
 QString TestEnvironment::settingsFile() const
 {
-    return m_home.path() + QStringLiteral("/.config/UlvoSoft/UlvoChat.conf");
+    return settingsFileUnder(m_home.path());
+}
+
+QList<QPair<QString, QString>> TestEnvironment::homeVariables(const QString &home)
+{
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return {
+        {QStringLiteral("HOME"), home},
+        {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
+        {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
+        {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
+        {QStringLiteral("XDG_RUNTIME_DIR"), runtime},
+    };
+}
+
+QString TestEnvironment::settingsFileUnder(const QString &home)
+{
+    return home + QStringLiteral("/.config/UlvoSoft/UlvoChat.conf");
 }

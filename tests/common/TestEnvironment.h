@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,6 +16,12 @@ public:
     QString home() const { return m_home.path(); }
     // The settings file the client writes under this HOME.
     QString settingsFile() const;
+
+    // The variables that make `home` a private HOME (its runtime folder is made here),
+    // and the settings file the client writes under it: for this process and for the
+    // client started as a process alike.
+    static QList<QPair<QString, QString>> homeVariables(const QString &home);
+    static QString settingsFileUnder(const QString &home);
 
 private:
     QTemporaryDir m_home;
